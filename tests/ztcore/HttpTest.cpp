@@ -195,6 +195,9 @@ TEST_F(Http, NewConnectionThatDiesIsAFailure) {
       {"closed behind the head", [](Connection& connection) { connection.readHead(); }},
       {"closed behind the form", answering("")},
       {"closed in the answer", answering("HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\nhalf")},
+      {"closed in its chunks", answering("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n4\r\nha")},
+      {"closed in its head", answering("HTTP/1.1 200 OK\r\nContent-Le")},
+      {"closed in its status", answering("HTTP/1.1 20")},
       {"nonsense", answering("no HTTP at all\r\n\r\n")}};
   for (const auto& [what, script] : rows) {
     SocketServer server({script});
@@ -205,11 +208,83 @@ TEST_F(Http, NewConnectionThatDiesIsAFailure) {
   }
 }
 
+// Afresh for each request, whatever became of the one before.
 TEST_F(Http, NewStartsAreCounted) {
-  SocketServer server(std::vector<SocketServer::Script>(9, answering(redirect("/again"))));
-  const std::wstring url = server.url();
-  for (int i = 0; i < 5; ++i) EXPECT_EQ(attempt(http_, url), CHttp::StartAgain);
-  EXPECT_THAT(messageOf([&] { attempt(http_, url); }), HasSubstr("was to be sent again more than 5 times"));
+  const std::string answers[] = {redirect("/again"), answer("417 Expectation Failed", "")};
+  for (const std::string& bytes : answers) {
+    std::atomic<int> heads = 0;
+    const auto script = [&](Connection& connection) {
+      while (!connection.readHead().empty()) {
+        ++heads;
+        connection.send(bytes);
+        if (bytes == answers[0]) connection.readBody();
+      }
+    };
+    SocketServer server(std::vector<SocketServer::Script>(40, script));
+    for (int request = 1; request < 4; ++request) {
+      const std::string message = messageOf([&] {
+        while (attempt(http_, server.url(), "text", 5000, CHttp::ChunkedAfterContinue) == CHttp::StartAgain) {
+        }
+      });
+      if (bytes == answers[0]) {
+        EXPECT_THAT(message, HasSubstr("was to be sent again more than 5 times"));
+        EXPECT_EQ(heads, 6 * request);
+      } else {
+        EXPECT_EQ(message, "The server answered 417 Expectation Failed");
+        EXPECT_EQ(heads, 2 * request);
+      }
+    }
+  }
+}
+
+TEST_F(Http, RedirectionIsForItsRequestOnly) {
+  std::vector<std::string> lines;
+  SocketServer server({[&](Connection& connection) {
+    for (const std::string& bytes : {redirect("/other"), done, done}) {
+      const std::string request = connection.readRequest();
+      lines.push_back(request.substr(0, request.find(" HTTP")));
+      connection.send(bytes);
+    }
+  }});
+  post(http_, server.url());
+  post(http_, server.url());
+  EXPECT_THAT(lines, testing::ElementsAre("POST /upload", "POST /other", "POST /upload"));
+}
+
+TEST_F(Http, ProxyAsksForDigest) {
+  const std::string challenge =
+      answer("407 Proxy Authentication Required", "",
+             "Proxy-Authenticate: Digest realm=\"p\", nonce=\"n\", qop=\"auth\"\r\n");
+  std::string last;
+  SocketServer proxy({[&](Connection& connection) {
+    for (const std::string& bytes : {challenge, challenge, done}) {
+      last = connection.readHead();
+      if (last.find("Content-Length: 0\r\n") == std::string::npos) connection.readBody();
+      connection.send(bytes);
+    }
+  }});
+  const ScopedVariable none("no_proxy", "");
+  const std::wstring url = proxy.url(L"", L"ann:secret@");
+  const ScopedVariable variable("http_proxy", tovin::wideToUtf8(url));
+  post(http_, L"http://server.invalid/upload");
+  EXPECT_THAT(last, HasSubstr("Proxy-Authorization: Digest username=\"ann\""));
+}
+
+TEST_F(Http, MessagesHoldNoCredentials) {
+  const std::pair<const wchar_t*, const char*> urls[] = {
+      {L"http://ann:secret@host:99999/", "Malformed URL http://host:99999/: "},
+      {L"ftp://ann:secret@host/", "Malformed URL ftp://host/: "},
+      {L"http://ann:sec/r@et@host/", "Malformed URL http://host/: "},
+      {L"ann:secret@host:x", "Malformed URL host:x: "}};
+  for (const auto& [url, beginning] : urls)
+    EXPECT_THAT(messageOf([&] { http_.OpenConnect(url, 1, -1, 2); }), testing::StartsWith(beginning));
+  const ScopedVariable none("no_proxy", "");
+  for (const char* proxy : {"foo://ann:secret@proxy", "ann:secret@", "http://ann:secret@proxy.invalid:1"}) {
+    const ScopedVariable variable("http_proxy", proxy);
+    const std::string message = messageOf([&] { post(http_, L"http://127.0.0.1:1/"); });
+    EXPECT_THAT(message, HasSubstr(" failed: "));
+    EXPECT_THAT(message, testing::Not(HasSubstr("secret"))) << proxy;
+  }
 }
 
 TEST_F(Http, ServerThatTakesNothingIsGivenUp) {
